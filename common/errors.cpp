@@ -24,4 +24,9 @@ ArgumentError::ArgumentError(QString name, QString message, QString value)
 {
 }
 
+IoError::IoError(QString message, QString path)
+    : Error(path.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, path)), path_(std::move(path))
+{
+}
+
 } // namespace stagora

@@ -47,4 +47,14 @@ private:
     QString value_;
 };
 
+// A file-system or device failure: what was attempted, on which path, and the system's reason.
+class IoError : public Error {
+public:
+    IoError(QString message, QString path = {});
+    const QString &path() const noexcept { return path_; }
+
+private:
+    QString path_;
+};
+
 } // namespace stagora
