@@ -15,6 +15,14 @@
 
 namespace stagora {
 
+// GCC 12 destroys a temporary aggregate or lambda that is built inside a co_await expression too
+// early, while a copy of it is still in use (heap-use-after-free). So never write
+//     co_await runInWorker([x] { ... });          // wrong
+// but name the task (or the lambda) first:
+//     auto task = runInWorker([x] { ... });
+//     co_await std::move(task);
+// Temporaries of class types with constructors (QString, QByteArray) are safe.
+
 // Runs operations of one kind strictly one after another, in the order they were handed in.
 // A failed operation hands its error to its own caller and does not stop the chain.
 // The chain must outlive the operations handed to it.
@@ -58,7 +66,17 @@ private:
 namespace detail {
 template <typename T>
 using WorkerResult = std::variant<std::conditional_t<std::is_void_v<T>, std::monostate, T>, std::exception_ptr>;
+
+template <typename T>
+QCoro::Task<T> awaitWorker(QFuture<WorkerResult<T>> future)
+{
+    WorkerResult<T> result = co_await future;
+    if (result.index() == 1)
+        std::rethrow_exception(std::get<1>(result));
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(std::get<0>(result));
 }
+} // namespace detail
 
 // Runs fn() in a short-lived worker thread and awaits its result on the caller's loop. fn must
 // own copies of everything it reads. An exception thrown by fn reaches the awaiting caller unchanged.
@@ -79,11 +97,7 @@ auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
             return Result(std::in_place_index<1>, std::current_exception());
         }
     });
-    Result result = co_await future;
-    if (result.index() == 1)
-        std::rethrow_exception(std::get<1>(result));
-    if constexpr (!std::is_void_v<T>)
-        co_return std::move(std::get<0>(result));
+    return detail::awaitWorker<T>(std::move(future));
 }
 
 } // namespace stagora

@@ -33,6 +33,13 @@ public:
     const QString &code() const noexcept { return message(); }
 };
 
+// A document of the wrong shape: a required member missing, a value of the wrong JSON type, an
+// array element that is not an object. Readers of whole documents fail with it as a whole.
+class TypeError : public Error {
+public:
+    using Error::Error;
+};
+
 // A bad argument: its name, what is wrong with it and the offending value as text.
 class ArgumentError : public Error {
 public:

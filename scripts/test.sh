@@ -5,6 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
+"$root/scripts/check-sources.sh"
+
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DSTAGORA_SANITIZE=ON -DSTAGORA_BUILD_TESTS=ON -DSTAGORA_BUILD_BENCH=OFF
