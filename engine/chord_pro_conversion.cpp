@@ -2,6 +2,7 @@
 
 #include "chord.h"
 #include "plain_song_structure.h"
+#include "style_markup.h"
 
 #include "common/ecma_regex.h"
 #include "common/ecma_string.h"
@@ -40,18 +41,6 @@ const QRegularExpression &countedCharRegex()
 const QRegularExpression &metaLineRegex()
 {
     static const QRegularExpression re = ecmaRegex(uR"(^\s*(capo|tempo|bpm|time)\s*:\s*(.+?)\s*$)", u"i");
-    return re;
-}
-
-const QRegularExpression &markupOpeningRegex()
-{
-    static const QRegularExpression re = ecmaRegex(uR"(\*([A-Za-z0-9+\-]+):)");
-    return re;
-}
-
-const QRegularExpression &tagAheadRegex()
-{
-    static const QRegularExpression re = ecmaRegex(uR"(^[A-Za-z0-9+\-]+:)");
     return re;
 }
 
@@ -193,31 +182,16 @@ bool isChordLine(const QString &line)
 
 QString stripMarkup(const QString &text)
 {
-    std::vector<QRegularExpressionMatch> openings;
-    auto it = markupOpeningRegex().globalMatch(text);
-    while (it.hasNext())
-        openings.push_back(it.next());
-    if (openings.empty())
+    const std::vector<StyleMarkupRun> runs = findStyleMarkup(text);
+    if (runs.empty())
         return text;
 
     QString out;
     qsizetype cursor = 0;
-    for (size_t k = 0; k < openings.size(); ++k) {
-        const auto &opening = openings[k];
-        out += QStringView(text).mid(cursor, opening.capturedStart(0) - cursor);
-        const qsizetype limit = k + 1 < openings.size() ? openings[k + 1].capturedStart(0) : text.size();
-        const qsizetype contentStart = opening.capturedEnd(0);
-        // A star followed by "tag:" opens the next run rather than closing this one.
-        std::optional<qsizetype> close;
-        for (qsizetype p = text.indexOf(u'*', contentStart); p >= 0 && p < limit; p = text.indexOf(u'*', p + 1)) {
-            if (!tagAheadRegex().match(QStringView(text).mid(p + 1)).hasMatch()) {
-                close = p;
-                break;
-            }
-        }
-        const qsizetype contentEnd = close ? *close : limit;
-        out += QStringView(text).mid(contentStart, contentEnd - contentStart);
-        cursor = close ? *close + 1 : limit;
+    for (const StyleMarkupRun &run : runs) {
+        out += QStringView(text).mid(cursor, run.start - cursor);
+        out += QStringView(text).mid(run.textStart, run.textEnd - run.textStart);
+        cursor = run.end;
     }
     out += QStringView(text).mid(cursor);
     return out;
