@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <simdjson.h>
+
 namespace stagora::json {
 
 Json fromQString(const QString &text)
@@ -36,8 +38,63 @@ QByteArray writeIndentedUtf8(const Json &value)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+namespace {
+
+// Converts a document read by simdjson into the same value nlohmann's parser builds: non-negative
+// integers unsigned, negative ones signed, reals apart, and a later duplicate key replacing the
+// earlier value in the earlier key's place.
+Json fromSimd(simdjson::dom::element element)
+{
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::OBJECT: {
+        Json object = Json::object();
+        for (const auto field : simdjson::dom::object(element)) {
+            std::string key(field.key);
+            auto it = object.find(key);
+            if (it == object.end())
+                object.emplace(std::move(key), fromSimd(field.value));
+            else
+                *it = fromSimd(field.value);
+        }
+        return object;
+    }
+    case element_type::ARRAY: {
+        const simdjson::dom::array array(element);
+        Json out = Json::array();
+        out.get_ref<Json::array_t &>().reserve(array.size());
+        for (const auto item : array)
+            out.push_back(fromSimd(item));
+        return out;
+    }
+    case element_type::STRING:
+        return Json(std::string(std::string_view(element)));
+    case element_type::INT64: {
+        const int64_t v = int64_t(element);
+        return v >= 0 ? Json(uint64_t(v)) : Json(v);
+    }
+    case element_type::UINT64:
+        return Json(uint64_t(element));
+    case element_type::DOUBLE:
+        return Json(double(element));
+    case element_type::BOOL:
+        return Json(bool(element));
+    case element_type::NULL_VALUE:
+        return Json(nullptr);
+    }
+    return Json();
+}
+
+} // namespace
+
 std::optional<Json> tryParse(const QByteArray &utf8)
 {
+    // simdjson reads large documents (a whole library) several times faster; anything it refuses
+    // (numbers out of its range, bad text) goes to nlohmann's parser, whose reading is the rule.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(utf8.constData(), size_t(utf8.size()), true).get(root) == simdjson::SUCCESS)
+        return fromSimd(root);
     Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

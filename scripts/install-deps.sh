@@ -11,7 +11,7 @@ packages=(
   qt6-websockets-dev qt6-pdf-dev qt6-webengine-dev qt6-webengine-dev-tools
   qcoro-qt6-dev qtkeychain-qt6-dev
   # libraries
-  nlohmann-json3-dev libicu-dev libsqlite3-dev libssl-dev libzip-dev libqrencode-dev
+  nlohmann-json3-dev libsimdjson-dev libicu-dev libsqlite3-dev libssl-dev libzip-dev libqrencode-dev
   libbenchmark-dev
   # fonts
   fonts-inter fonts-croscore
