@@ -1,4 +1,5 @@
 #include "song_sorter.h"
+#include "unicode_case.h"
 
 #include "common/ecma_string.h"
 
@@ -91,20 +92,6 @@ QStringView trimmed(QStringView text)
 QStringView viewOf(const std::u16string &s)
 {
     return QStringView(s.data(), qsizetype(s.size()));
-}
-
-// The simple lower-case mapping, with the scripts of most titles mapped without a table lookup.
-UChar32 lowerCodePoint(UChar32 c)
-{
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? c | 0x20 : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return c + 0x20; // Latin-1 capitals
-    if (c < 0x100 || (c >= 0x430 && c <= 0x45F) || (c >= 0x3000 && c <= 0xA63F) || (c >= 0xA800 && c <= 0xD7FF))
-        return c; // lower case, or scripts without case (kana, CJK, Hangul)
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 0x20; // Cyrillic capitals
-    return u_tolower(c);
 }
 
 // Root-locale full lower-casing of text into out; Turkish and Azerbaijani first turn "İ" into "i"

@@ -3,6 +3,7 @@
 #include "common/sha256.h"
 #include "library/media_store.h"
 #include "support/await.h"
+#include "support/files.h"
 #include "support/fake_time.h"
 
 #include <QDir>
@@ -14,18 +15,12 @@
 
 using namespace stagora;
 using testing::await;
+using testing::writeFile;
 
 using OptKind = std::optional<MediaKind>;
 Q_DECLARE_METATYPE(OptKind)
 
 namespace {
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
 const QString kHex = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 } // namespace
 

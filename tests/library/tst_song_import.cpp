@@ -1,6 +1,7 @@
 #include "library/song_file_import.h"
 #include "library/zip_archive.h"
 #include "support/await.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,15 +9,9 @@
 
 using namespace stagora;
 using testing::await;
+using testing::writeFile;
 
 namespace {
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
 
 QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>> &members)
 {
