@@ -15,8 +15,8 @@ packages=(
   libbenchmark-dev
   # fonts
   fonts-inter fonts-croscore
-  # test environment: display, session bus, Secret Service
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  # test environment: display, session bus, Secret Service, HTML checks (xmllint)
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libxml2-utils
 )
 
 missing=()
