@@ -16,7 +16,7 @@ packages=(
   # fonts
   fonts-inter fonts-croscore
   # test environment: display, session bus, Secret Service, HTML checks (xmllint)
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libxml2-utils
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools libxml2-utils unzip
 )
 
 missing=()
