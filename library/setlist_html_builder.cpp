@@ -1,5 +1,7 @@
 #include "setlist_html_builder.h"
 
+#include "html_escape.h"
+
 #include "common/ecma_regex.h"
 #include "common/ecma_string.h"
 
@@ -280,31 +282,31 @@ QString SetlistHtmlBuilder::build(const std::vector<Json> &entries, const Setlis
         out += u'\n';
     };
     line(QStringLiteral("<!DOCTYPE html>"));
-    line(QStringLiteral("<html lang=\"%1\">").arg(escAttribute(language)));
+    line(QStringLiteral("<html lang=\"%1\">").arg(escapeHtmlAttribute(language)));
     line(QStringLiteral("<head>"));
     line(QStringLiteral("<meta charset=\"UTF-8\">"));
     line(QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"));
-    line(QStringLiteral("<title>") + esc(name) + QStringLiteral("</title>"));
+    line(QStringLiteral("<title>") + escapeHtmlText(name) + QStringLiteral("</title>"));
     line(QString::fromUtf16(kStyleSheet));
     line(QStringLiteral("</head>"));
     line(QStringLiteral("<body>"));
     line(QStringLiteral("<main class=\"sheet\">"));
     line(QStringLiteral("<header class=\"set-header\">"));
-    line(QStringLiteral("<h1 class=\"set-title\">") + esc(name) + QStringLiteral("</h1>"));
+    line(QStringLiteral("<h1 class=\"set-title\">") + escapeHtmlText(name) + QStringLiteral("</h1>"));
     if (!ecmaTrim(description).isEmpty())
-        line(QStringLiteral("<h4 class=\"set-description\">") + esc(description) + QStringLiteral("</h4>"));
+        line(QStringLiteral("<h4 class=\"set-description\">") + escapeHtmlText(description) + QStringLiteral("</h4>"));
     if (!ecmaTrim(date).isEmpty())
-        line(QStringLiteral("<div class=\"set-date\">") + esc(date) + QStringLiteral("</div>"));
+        line(QStringLiteral("<div class=\"set-date\">") + escapeHtmlText(date) + QStringLiteral("</div>"));
     line(QStringLiteral("</header>"));
     line(QStringLiteral("<div class=\"table-scroll\">"));
     line(QStringLiteral("<table class=\"setlist-table\">"));
     line(QStringLiteral("<thead>"));
     line(QStringLiteral("<tr>"));
     line(QStringLiteral("<th class=\"number-column\">#</th>"));
-    line(QStringLiteral("<th class=\"song-column\">") + esc(labels.song()) + QStringLiteral("</th>"));
-    line(QStringLiteral("<th class=\"metadata-column\">") + esc(labels.key()) + QStringLiteral("</th>"));
+    line(QStringLiteral("<th class=\"song-column\">") + escapeHtmlText(labels.song()) + QStringLiteral("</th>"));
+    line(QStringLiteral("<th class=\"metadata-column\">") + escapeHtmlText(labels.key()) + QStringLiteral("</th>"));
     for (const QString &column : columns)
-        line(QStringLiteral("<th class=\"metadata-column\">") + esc(labelForKey(column, labels)) +
+        line(QStringLiteral("<th class=\"metadata-column\">") + escapeHtmlText(labelForKey(column, labels)) +
              QStringLiteral("</th>"));
     line(QStringLiteral("</tr>"));
     line(QStringLiteral("</thead>"));
@@ -323,8 +325,8 @@ QString SetlistHtmlBuilder::build(const std::vector<Json> &entries, const Setlis
     line(QStringLiteral("</div>"));
     if (total) {
         line(QStringLiteral("<footer class=\"set-footer\">"));
-        line(QStringLiteral("<span class=\"total-label\">") + esc(labels.total()) + QStringLiteral(":</span>"));
-        line(QStringLiteral("<strong class=\"total-value\">") + esc(formatDuration(*total)) +
+        line(QStringLiteral("<span class=\"total-label\">") + escapeHtmlText(labels.total()) + QStringLiteral(":</span>"));
+        line(QStringLiteral("<strong class=\"total-value\">") + escapeHtmlText(formatDuration(*total)) +
              QStringLiteral("</strong>"));
         line(QStringLiteral("</footer>"));
     }
@@ -337,20 +339,20 @@ QString SetlistHtmlBuilder::build(const std::vector<Json> &entries, const Setlis
 void SetlistHtmlBuilder::writeSongRow(QString &out, const Row &row, qint64 number, const QStringList &columns)
 {
     out += QStringLiteral("<tr class=\"song-row\">\n");
-    out += QStringLiteral("<td class=\"song-number\">") + esc(QString::number(number)) + QStringLiteral("</td>\n");
+    out += QStringLiteral("<td class=\"song-number\">") + escapeHtmlText(QString::number(number)) + QStringLiteral("</td>\n");
     out += QStringLiteral("<td class=\"song-cell\">\n");
-    out += QStringLiteral("<span class=\"song-title\">") + esc(ecmaTrim(row.title)) + QStringLiteral("</span>\n");
+    out += QStringLiteral("<span class=\"song-title\">") + escapeHtmlText(ecmaTrim(row.title)) + QStringLiteral("</span>\n");
     const QString artist = ecmaTrim(row.artist);
     if (!artist.isEmpty())
-        out += QStringLiteral("<span class=\"song-artist\">") + esc(artist) + QStringLiteral("</span>\n");
+        out += QStringLiteral("<span class=\"song-artist\">") + escapeHtmlText(artist) + QStringLiteral("</span>\n");
     out += QStringLiteral("</td>\n");
     const QString key = ecmaTrim(row.key);
-    out += QStringLiteral("<td class=\"metadata-cell\">") + (key.isEmpty() ? kMdash : esc(key)) +
+    out += QStringLiteral("<td class=\"metadata-cell\">") + (key.isEmpty() ? kMdash : escapeHtmlText(key)) +
            QStringLiteral("</td>\n");
     for (const QString &column : columns) {
         const QString *value = row.metadata ? valueOf(*row.metadata, column) : nullptr;
         const QString text = value ? ecmaTrim(*value) : QString();
-        out += QStringLiteral("<td class=\"metadata-cell\">") + (text.isEmpty() ? kMdash : esc(text)) +
+        out += QStringLiteral("<td class=\"metadata-cell\">") + (text.isEmpty() ? kMdash : escapeHtmlText(text)) +
                QStringLiteral("</td>\n");
     }
     out += QStringLiteral("</tr>\n");
@@ -362,7 +364,7 @@ void SetlistHtmlBuilder::writeDividerRow(QString &out, const QString &text, qsiz
     out += QStringLiteral("<td colspan=\"%1\">\n").arg(span);
     const QString trimmed = ecmaTrim(text);
     if (!trimmed.isEmpty()) {
-        out += QStringLiteral("<div class=\"divider-content\"><span>—</span><span>") + esc(trimmed) +
+        out += QStringLiteral("<div class=\"divider-content\"><span>—</span><span>") + escapeHtmlText(trimmed) +
                QStringLiteral("</span><span>—</span></div>\n");
     } else {
         out += QStringLiteral("<div class=\"divider-line\" aria-hidden=\"true\"></div>\n");
@@ -379,7 +381,7 @@ void SetlistHtmlBuilder::writeNoteRow(QString &out, const QString &text, qsizety
     out += QStringLiteral("<tr class=\"note-row\">\n");
     out += QStringLiteral("<td colspan=\"%1\"><div class=\"note-content\"><span class=\"note-mark\">♪</span><span>")
                .arg(span) +
-           esc(trimmed) + QStringLiteral("</span></div></td>\n");
+           escapeHtmlText(trimmed) + QStringLiteral("</span></div></td>\n");
     out += QStringLiteral("</tr>\n");
 }
 
@@ -477,33 +479,6 @@ QString SetlistHtmlBuilder::formatDuration(qint64 seconds)
     if (h == 0)
         return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
     return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
-}
-
-QString SetlistHtmlBuilder::esc(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString SetlistHtmlBuilder::escAttribute(const QString &text)
-{
-    return esc(text).replace(u'"', QStringLiteral("&quot;"));
 }
 
 } // namespace stagora

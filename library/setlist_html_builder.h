@@ -84,8 +84,6 @@ private:
     static std::optional<qint64> parseDuration(const QString &text);
     // "0:45", "12:05", "1:02:03".
     static QString formatDuration(qint64 seconds);
-    static QString esc(const QString &text);
-    static QString escAttribute(const QString &text);
 };
 
 } // namespace stagora

@@ -1,5 +1,7 @@
 #include "standalone_set_html_builder.h"
 
+#include "html_escape.h"
+
 #include "common/ecma_regex.h"
 #include "common/ecma_string.h"
 #include "common/errors.h"
@@ -38,7 +40,7 @@ QString StandaloneSetHtmlBuilder::build(const QString &closeLabel, const QString
     const auto n = qsizetype(songs.size());
 
     const QHash<QString, QString> slotValues = {
-        {QStringLiteral("%%PAGE_TITLE%%"), escapeHtml(pageTitle)},
+        {QStringLiteral("%%PAGE_TITLE%%"), escapeHtmlText(pageTitle)},
         {QStringLiteral("%%MENU_OPEN_CSS%%"), buildMenuOpenCss(n)},
         {QStringLiteral("%%MENU_BUTTON_CSS%%"), buildMenuButtonCss(n)},
         {QStringLiteral("%%CLOSE_BUTTON_CSS%%"), buildCloseButtonCss(n)},
@@ -92,9 +94,9 @@ QString StandaloneSetHtmlBuilder::buildSongSlides(const std::vector<StandaloneHt
         ++i;
         out += QStringLiteral("<div id=\"sarki-%1\" class=\"slide\">\n").arg(i);
         out += QStringLiteral("    <div id=\"menu-%1\" class=\"anchor-point\"></div>\n").arg(i);
-        out += QStringLiteral("    <h2>") + escapeHtml(song.title()) + QStringLiteral("</h2>\n");
+        out += QStringLiteral("    <h2>") + escapeHtmlText(song.title()) + QStringLiteral("</h2>\n");
         out += QStringLiteral("    <h3>") + buildArtistAndKey(song) + QStringLiteral("</h3>\n");
-        out += QStringLiteral("    <pre>") + escapeHtml(song.text()) + QStringLiteral("</pre>\n");
+        out += QStringLiteral("    <pre>") + escapeHtmlText(song.text()) + QStringLiteral("</pre>\n");
         out += QStringLiteral("</div>\n\n");
     }
     return out;
@@ -102,8 +104,8 @@ QString StandaloneSetHtmlBuilder::buildSongSlides(const std::vector<StandaloneHt
 
 QString StandaloneSetHtmlBuilder::buildArtistAndKey(const StandaloneHtmlSong &song)
 {
-    const QString artist = escapeHtml(ecmaTrim(song.artist()));
-    const QString key = song.key() ? escapeHtml(ecmaTrim(*song.key())) : QString();
+    const QString artist = escapeHtmlText(ecmaTrim(song.artist()));
+    const QString key = song.key() ? escapeHtmlText(ecmaTrim(*song.key())) : QString();
     if (!artist.isEmpty() && !key.isEmpty())
         return artist + QStringLiteral(" - ") + key;
     return artist.isEmpty() ? key : artist;
@@ -117,7 +119,7 @@ QString StandaloneSetHtmlBuilder::buildMenuItems(const std::vector<StandaloneHtm
         ++i;
         out += QStringLiteral("<li>\n");
         out += QStringLiteral("    <a href=\"#sarki-%1\" class=\"link-%1\">\n").arg(i);
-        out += QStringLiteral("        <span class=\"menu-song-title\">%1. ").arg(i) + escapeHtml(song.title()) +
+        out += QStringLiteral("        <span class=\"menu-song-title\">%1. ").arg(i) + escapeHtmlText(song.title()) +
                QStringLiteral("</span>\n");
         out += QStringLiteral("        <span class=\"menu-song-artist\">") + buildArtistAndKey(song) +
                QStringLiteral("</span>\n");
@@ -130,7 +132,7 @@ QString StandaloneSetHtmlBuilder::buildMenuItems(const std::vector<StandaloneHtm
 QString StandaloneSetHtmlBuilder::buildCloseButtons(const QString &closeLabel, qsizetype count)
 {
     QString out;
-    const QString label = escapeHtml(closeLabel);
+    const QString label = escapeHtmlText(closeLabel);
     for (qsizetype i = 1; i <= count; ++i)
         out += QStringLiteral("<a href=\"#sarki-%1\" class=\"close-btn cb-%1\">").arg(i) + label +
                QStringLiteral(" ✕</a>\n");
@@ -140,7 +142,7 @@ QString StandaloneSetHtmlBuilder::buildCloseButtons(const QString &closeLabel, q
 QString StandaloneSetHtmlBuilder::buildMenuButtons(const QString &menuLabel, qsizetype count)
 {
     QString out;
-    const QString label = escapeHtml(menuLabel);
+    const QString label = escapeHtmlText(menuLabel);
     for (qsizetype i = 1; i <= count; ++i)
         out += QStringLiteral("<a href=\"#menu-%1\" class=\"menu-btn mb-%1\">☰ ").arg(i) + label +
                QStringLiteral("</a>\n");
@@ -171,28 +173,6 @@ QString StandaloneSetHtmlBuilder::buildMenuOpenCss(qsizetype count)
     for (qsizetype i = 1; i <= count; ++i)
         selectors.append(QStringLiteral("body:has(#menu-%1:target) .sidebar").arg(i));
     return selectors.join(QStringLiteral(",\n")) + QStringLiteral(" {\n    transform: translateX(0);\n}\n");
-}
-
-QString StandaloneSetHtmlBuilder::escapeHtml(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace stagora

@@ -52,7 +52,6 @@ private:
     static QString buildCloseButtonCss(qsizetype count);
     static QString buildMenuButtonCss(qsizetype count);
     static QString buildMenuOpenCss(qsizetype count);
-    static QString escapeHtml(const QString &text);
     static const QString &pageTemplate();
 };
 
