@@ -1,0 +1,7 @@
+#include "cloud_workspace.h"
+
+namespace stagora {
+
+CloudWorkspace::~CloudWorkspace() = default;
+
+} // namespace stagora
