@@ -47,4 +47,21 @@ QCoro::Task<LinkProjection> offloadProjection(StoredRows rows)
     });
 }
 
+QCoro::Task<std::vector<LinkWrite>> offloadPlan(StoredRows rows, Json base, Json desired)
+{
+    return offloadCall([rows = std::move(rows), base = std::move(base), desired = std::move(desired)] {
+        return planLinkWrites(rows, base, desired);
+    });
+}
+
+QCoro::Task<std::vector<LinkWrite>> offloadPlan(std::shared_ptr<const StoredRows> rows,
+                                                std::shared_ptr<const Json> base, std::shared_ptr<const Json> desired)
+{
+    if (!rows || !base || !desired)
+        throw ArgumentError(QStringLiteral("plan"), QStringLiteral("No document"));
+    return offloadCall([rows = std::move(rows), base = std::move(base), desired = std::move(desired)] {
+        return planLinkWrites(*rows, *base, *desired);
+    });
+}
+
 } // namespace stagora

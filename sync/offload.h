@@ -3,6 +3,7 @@
 #include "common/async.h"
 #include "common/json.h"
 #include "link_ids.h"
+#include "merge_planner.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,9 +19,7 @@ namespace stagora {
 // exception (a FormatError keeps its sentence, a LinkConflict its table and key, a LinkLockedSet
 // its set id), as if the step had run in place. Pass arguments with std::move to spare the copy.
 //
-// Every offloaded step goes through offloadCall. The merge planner's step joins them as
-//     QCoro::Task<std::vector<LinkWrite>> offloadPlan(StoredRows rows, Json base, Json desired);
-// running planLinkWrites(rows, base, desired) the same way.
+// Every offloaded step goes through offloadCall.
 template <typename Fn> auto offloadCall(Fn fn)
 {
     return runInWorker(std::move(fn));
@@ -45,5 +44,12 @@ struct LinkProjection {
 };
 // rowsRevision(rows), then LibraryCodec::fromRows(rows).
 QCoro::Task<LinkProjection> offloadProjection(StoredRows rows);
+
+// planLinkWrites(rows, base, desired): the row writes of a merge.
+QCoro::Task<std::vector<LinkWrite>> offloadPlan(StoredRows rows, Json base, Json desired);
+// The same on inputs shared read-only, for a caller that keeps them as immutable values (the SQL
+// row store's base libraries). A null argument is refused at once with ArgumentError.
+QCoro::Task<std::vector<LinkWrite>> offloadPlan(std::shared_ptr<const StoredRows> rows,
+                                                std::shared_ptr<const Json> base, std::shared_ptr<const Json> desired);
 
 } // namespace stagora
