@@ -320,20 +320,15 @@ void LinkSqlStore::failed(const LinkBaseCache &before)
     bases_ = before;
 }
 
-QCoro::Task<LinkStoreState> LinkSqlStore::snapshot()
+QCoro::Task<LinkStoreState> LinkSqlStore::inTransaction(TransactionBody body)
 {
     const LinkBaseCache before = bases_;
     SqlTransaction transaction(database_);
     std::exception_ptr error;
     std::optional<LinkStoreState> state;
     try {
-        refresh();
-        std::vector<Json> defaults = currentDefaults();
-        state = unchangedProjection(defaults);
-        if (!state) {
-            auto task = project(cachedRows(std::move(defaults)));
-            state = co_await std::move(task);
-        }
+        auto task = body(transaction);
+        state = co_await std::move(task);
         transaction.commit();
     } catch (...) {
         error = std::current_exception();
@@ -344,6 +339,24 @@ QCoro::Task<LinkStoreState> LinkSqlStore::snapshot()
         std::rethrow_exception(error);
     }
     LinkStoreState result = std::move(*state);
+    co_return result;
+}
+
+QCoro::Task<LinkStoreState> LinkSqlStore::snapshot()
+{
+    TransactionBody body = [this](SqlTransaction &) -> QCoro::Task<LinkStoreState> {
+        refresh();
+        std::vector<Json> defaults = currentDefaults();
+        if (std::optional<LinkStoreState> same = unchangedProjection(defaults)) {
+            LinkStoreState result = std::move(*same);
+            co_return result;
+        }
+        auto task = project(cachedRows(std::move(defaults)));
+        LinkStoreState result = co_await std::move(task);
+        co_return result;
+    };
+    auto task = inTransaction(body);
+    LinkStoreState result = co_await std::move(task);
     co_return result;
 }
 
@@ -359,23 +372,12 @@ QCoro::Task<LinkStoreState> LinkSqlStore::apply(QString revision, Json desired)
             busy();
     }
 
-    const LinkBaseCache before = bases_;
-    SqlTransaction transaction(database_);
-    std::exception_ptr error;
-    std::optional<LinkStoreState> state;
-    try {
-        auto task = applyInTransaction(transaction, std::move(base), std::make_shared<const Json>(std::move(desired)));
-        state = co_await std::move(task);
-        transaction.commit();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        transaction.rollback();
-        failed(before);
-        std::rethrow_exception(error);
-    }
-    LinkStoreState result = std::move(*state);
+    auto wanted = std::make_shared<const Json>(std::move(desired));
+    TransactionBody body = [this, base, wanted](SqlTransaction &transaction) {
+        return applyInTransaction(transaction, base, wanted);
+    };
+    auto task = inTransaction(body);
+    LinkStoreState result = co_await std::move(task);
     co_return result;
 }
 

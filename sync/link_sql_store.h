@@ -105,6 +105,10 @@ private:
     QCoro::Task<LinkStoreState> applyInTransaction(SqlTransaction &transaction, std::shared_ptr<const Json> base,
                                                    std::shared_ptr<const Json> desired);
     void failed(const LinkBaseCache &before);
+    // Runs body in one transaction; a failure rolls it back, forgets what the transaction taught
+    // the caches (failed) and reaches the caller unchanged.
+    using TransactionBody = std::function<QCoro::Task<LinkStoreState>(SqlTransaction &)>;
+    QCoro::Task<LinkStoreState> inTransaction(TransactionBody body);
 
     SqlDatabase &database_;
     CanWrite canWrite_;
