@@ -181,6 +181,12 @@ private:
 
 QString rowsRevision(const StoredRows &rows)
 {
+    LinkRowTexts texts;
+    return rowsRevision(rows, texts);
+}
+
+QString rowsRevision(const StoredRows &rows, LinkRowTexts &texts)
+{
     // The six entries of the hashed map, in canonical key order.
     constexpr std::size_t defaultsSlot = linkTableCount;
     std::array<std::pair<std::string_view, std::size_t>, linkTableCount + 1> names;
@@ -216,18 +222,23 @@ QString rowsRevision(const StoredRows &rows)
             continue;
         }
         const std::vector<LinkRow> &tableRows = rows.tables[slot];
-        std::vector<std::string> texts;
-        texts.reserve(tableRows.size());
+        std::vector<std::shared_ptr<const std::string>> &known = texts[slot];
+        known.resize(tableRows.size());
+        std::vector<const std::string *> sorted;
+        sorted.reserve(tableRows.size());
         RowTexts writer;
-        for (const LinkRow &row : tableRows)
-            texts.push_back(writer.canonical(row));
-        std::sort(texts.begin(), texts.end(),
-                  [](const std::string &a, const std::string &b) { return utf16Less(a, b); });
+        for (std::size_t i = 0; i < tableRows.size(); ++i) {
+            if (!known[i])
+                known[i] = std::make_shared<const std::string>(writer.canonical(tableRows[i]));
+            sorted.push_back(known[i].get());
+        }
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const std::string *a, const std::string *b) { return utf16Less(*a, *b); });
         out += '[';
-        for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
             if (i > 0)
                 out += ',';
-            appendJsonString(out, texts[i]);
+            appendJsonString(out, *sorted[i]);
             flush(false);
         }
         out += ']';

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,14 @@ std::string rowKey(LinkTable table, const LinkRow &row);
 // change of a stored value, of the set of rows (deleted ones included) or of the defaults gives a
 // new revision; the order in which rows were read does not matter.
 QString rowsRevision(const StoredRows &rows);
+
+// The canonical texts of stored rows, table by table in the order of the rows; an entry may be
+// null where the text is not known yet. Shared so that copies of a cache stay cheap.
+using LinkRowTexts = std::array<std::vector<std::shared_ptr<const std::string>>, linkTableCount>;
+
+// rowsRevision(rows), taking the texts it is given as those of the rows at the same places (the
+// caller vouches for them) and filling in the missing ones; `texts` ends up parallel to the rows.
+QString rowsRevision(const StoredRows &rows, LinkRowTexts &texts);
 
 // A media id: 64 lower-case hexadecimal digits, ".", 1 to 5 of a-z and 0-9. Any other value is not.
 bool isLinkMediaId(const Json &value);

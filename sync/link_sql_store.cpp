@@ -168,10 +168,12 @@ void LinkSqlStore::readAll()
             const std::int64_t id = integerOf(linkValue(row, idColumn));
             if (const auto it = table.index.find(id); it != table.index.end()) {
                 table.entries[it->second] = std::move(row);
+                table.texts[it->second].reset();
                 continue;
             }
             table.index.emplace(id, table.entries.size());
             table.entries.emplace_back(std::move(row));
+            table.texts.emplace_back();
         }
     }
     database_.exec("DELETE FROM stagora_row_log");
@@ -228,12 +230,15 @@ void LinkSqlStore::readLogged()
                 if (row != found.end()) {
                     if (cached != cache.index.end()) {
                         cache.entries[cached->second] = std::move(row->second);
+                        cache.texts[cached->second].reset();
                     } else {
                         cache.index.emplace(id, cache.entries.size());
                         cache.entries.emplace_back(std::move(row->second));
+                        cache.texts.emplace_back();
                     }
                 } else if (cached != cache.index.end()) {
                     cache.entries[cached->second].reset();
+                    cache.texts[cached->second].reset();
                     cache.index.erase(cached);
                     ++cache.holes;
                 }
@@ -241,7 +246,18 @@ void LinkSqlStore::readLogged()
         }
         // Rows deleted outright leave holes; close them once they are many.
         if (cache.holes > 64 && cache.holes * 2 > cache.entries.size()) {
-            std::erase_if(cache.entries, [](const std::optional<LinkRow> &slot) { return !slot; });
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < cache.entries.size(); ++i) {
+                if (!cache.entries[i])
+                    continue;
+                if (kept != i) {
+                    cache.entries[kept] = std::move(cache.entries[i]);
+                    cache.texts[kept] = std::move(cache.texts[i]);
+                }
+                ++kept;
+            }
+            cache.entries.resize(kept);
+            cache.texts.resize(kept);
             cache.index.clear();
             for (std::size_t i = 0; i < cache.entries.size(); ++i)
                 cache.index.emplace(integerOf(linkValue(*cache.entries[i], idColumn)), i);
@@ -287,6 +303,38 @@ StoredRows LinkSqlStore::cachedRows(std::vector<Json> defaults) const
     return rows;
 }
 
+LinkRowTexts LinkSqlStore::cachedTexts() const
+{
+    LinkRowTexts texts;
+    for (const LinkTableInfo &info : linkTables) {
+        const TableCache &cache = (*rows_)[std::size_t(info.table)];
+        auto &list = texts[std::size_t(info.table)];
+        list.reserve(cache.index.size());
+        for (std::size_t i = 0; i < cache.entries.size(); ++i) {
+            if (cache.entries[i])
+                list.push_back(cache.texts[i]);
+        }
+    }
+    return texts;
+}
+
+void LinkSqlStore::rememberTexts(std::uint64_t generation, LinkRowTexts texts)
+{
+    if (!rows_ || generation != generation_)
+        return;
+    for (const LinkTableInfo &info : linkTables) {
+        TableCache &cache = (*rows_)[std::size_t(info.table)];
+        auto &list = texts[std::size_t(info.table)];
+        if (list.size() != cache.index.size())
+            continue;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < cache.entries.size(); ++i) {
+            if (cache.entries[i])
+                cache.texts[i] = std::move(list[next++]);
+        }
+    }
+}
+
 std::optional<LinkStoreState> LinkSqlStore::unchangedProjection(const std::vector<Json> &defaults)
 {
     if (!projected_ || projected_->generation != generation_ || projected_->defaults != defaults)
@@ -295,7 +343,7 @@ std::optional<LinkStoreState> LinkSqlStore::unchangedProjection(const std::vecto
     return projected_->state;
 }
 
-QCoro::Task<LinkStoreState> LinkSqlStore::project(StoredRows rows)
+QCoro::Task<LinkStoreState> LinkSqlStore::project(StoredRows rows, std::optional<LinkRowTexts> texts)
 {
     // Hashing and converting every row is the costly part of a read; the same rows give the same
     // projection, so it is made again only after they changed.
@@ -303,8 +351,12 @@ QCoro::Task<LinkStoreState> LinkSqlStore::project(StoredRows rows)
         co_return *same;
     const std::uint64_t generation = generation_;
     std::vector<Json> defaults = rows.displayDefaults;
-    auto task = offloadProjection(std::move(rows));
+    const bool keepTexts = texts.has_value();
+    auto task = offloadProjection(std::move(rows), texts ? std::move(*texts) : LinkRowTexts{});
     LinkProjection projection = co_await std::move(task);
+    // Unchanged rows keep their texts, so the next revision only writes the changed ones anew.
+    if (keepTexts)
+        rememberTexts(generation, std::move(projection.texts));
     LinkStoreState state{projection.revision, std::make_shared<const Json>(std::move(projection.library))};
     bases_.remember(state.revision, state.library);
     projected_ = Projected{generation, std::move(defaults), state};
@@ -351,7 +403,7 @@ QCoro::Task<LinkStoreState> LinkSqlStore::snapshot()
             LinkStoreState result = std::move(*same);
             co_return result;
         }
-        auto task = project(cachedRows(std::move(defaults)));
+        auto task = project(cachedRows(std::move(defaults)), cachedTexts());
         LinkStoreState result = co_await std::move(task);
         co_return result;
     };
@@ -386,7 +438,12 @@ QCoro::Task<LinkStoreState> LinkSqlStore::applyInTransaction(SqlTransaction &tra
                                                              std::shared_ptr<const Json> desired)
 {
     auto current = std::make_shared<const StoredRows>(read());
-    auto planning = offloadPlan(current, std::move(base), std::move(desired));
+    const std::uint64_t readAt = generation_;
+    // The last projection of these very rows already holds their library: planning need not make it.
+    std::shared_ptr<const Json> currentLibrary;
+    if (projected_ && projected_->generation == generation_ && projected_->defaults == current->displayDefaults)
+        currentLibrary = projected_->state.library;
+    auto planning = offloadPlan(current, std::move(currentLibrary), std::move(base), std::move(desired));
     const std::vector<LinkWrite> writes = co_await std::move(planning);
     if (canWrite_) {
         auto allowed = canWrite_();
@@ -468,7 +525,11 @@ QCoro::Task<LinkStoreState> LinkSqlStore::applyInTransaction(SqlTransaction &tra
         written.push_back(LinkWrittenRow{itemId, tableName});
     }
 
-    auto projecting = project(writes.empty() ? StoredRows(*current) : read());
+    StoredRows rows = writes.empty() ? StoredRows(*current) : read();
+    std::optional<LinkRowTexts> texts;
+    if (!writes.empty() || generation_ == readAt)
+        texts = cachedTexts();
+    auto projecting = project(std::move(rows), std::move(texts));
     LinkStoreState state = co_await std::move(projecting);
     if (canWrite_) {
         auto allowed = canWrite_();

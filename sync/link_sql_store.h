@@ -85,6 +85,8 @@ public:
 private:
     struct TableCache {
         std::vector<std::optional<LinkRow>> entries; // in order of first reading; removed rows leave a hole
+        // The canonical text of each entry once a projection made it; null while not known.
+        std::vector<std::shared_ptr<const std::string>> texts;
         std::unordered_map<std::int64_t, std::size_t> index;
         std::size_t holes = 0;
     };
@@ -94,6 +96,10 @@ private:
     void refresh();
     // Copies of the cached rows with the given display defaults.
     StoredRows cachedRows(std::vector<Json> defaults) const;
+    // The known canonical texts of the cached rows, parallel to cachedRows.
+    LinkRowTexts cachedTexts() const;
+    // Keeps the texts a projection of the rows of `generation` made, when the cache still holds them.
+    void rememberTexts(std::uint64_t generation, LinkRowTexts texts);
     std::vector<Json> currentDefaults() const;
     StoredRows read();
     bool ensureTracking();
@@ -101,7 +107,9 @@ private:
     void readLogged();
     // The last projection, when the cached rows and the defaults are still those it was made of.
     std::optional<LinkStoreState> unchangedProjection(const std::vector<Json> &defaults);
-    QCoro::Task<LinkStoreState> project(StoredRows rows);
+    // `texts`: those known of the rows (cachedTexts at the same generation); none when the rows may
+    // not be the cached ones, and then the texts made are not kept.
+    QCoro::Task<LinkStoreState> project(StoredRows rows, std::optional<LinkRowTexts> texts);
     QCoro::Task<LinkStoreState> applyInTransaction(SqlTransaction &transaction, std::shared_ptr<const Json> base,
                                                    std::shared_ptr<const Json> desired);
     void failed(const LinkBaseCache &before);

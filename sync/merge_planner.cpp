@@ -211,8 +211,8 @@ struct OrderedRow {
 
 class Planner {
 public:
-    Planner(const StoredRows &current, const Json &base, const Json &desired)
-        : current_(current), base_(base), desired_(desired)
+    Planner(const StoredRows &current, const Json *currentLibrary, const Json &base, const Json &desired)
+        : current_(current), given_(currentLibrary), base_(base), desired_(desired)
     {
     }
 
@@ -229,11 +229,13 @@ public:
 
 private:
     const StoredRows &current_;
+    const Json *given_; // the library of current_ when the caller has it
     const Json &base_;
     const Json &desired_;
 
     Json currentLibrary_;
-    std::optional<ViewTables> b_, c_, d_;
+    std::optional<ViewTables> b_, ownC_, d_;
+    const ViewTables *c_ = nullptr; // ownC_, or b_ when the base is the current library itself
     StringSet locked_;
     std::array<StringMap<std::vector<const LinkRow *>>, linkTableCount> stored_;
     std::array<PlannedRows, linkTableCount> planned_;
@@ -246,10 +248,17 @@ private:
     void setUp()
     {
         b_.emplace(base_);
-        currentLibrary_ = LibraryCodec::fromRows(current_);
-        c_.emplace(currentLibrary_);
+        if (!given_)
+            currentLibrary_ = LibraryCodec::fromRows(current_);
+        const Json &currentLibrary = given_ ? *given_ : currentLibrary_;
+        if (given_ == &base_) {
+            c_ = &*b_;
+        } else {
+            ownC_.emplace(currentLibrary);
+            c_ = &*ownC_;
+        }
         d_.emplace(desired_);
-        if (const Json *ids = json::memberAt(currentLibrary_, "lockedSetIds")) {
+        if (const Json *ids = json::memberAt(currentLibrary, "lockedSetIds")) {
             for (const Json &id : *ids)
                 locked_.insert(id.get<std::string>());
         }
@@ -690,7 +699,13 @@ private:
 
 std::vector<LinkWrite> planLinkWrites(const StoredRows &current, const Json &base, const Json &desired)
 {
-    return Planner(current, base, desired).run();
+    return Planner(current, nullptr, base, desired).run();
+}
+
+std::vector<LinkWrite> planLinkWrites(const StoredRows &current, const Json &currentLibrary, const Json &base,
+                                      const Json &desired)
+{
+    return Planner(current, &currentLibrary, base, desired).run();
 }
 
 } // namespace stagora

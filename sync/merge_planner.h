@@ -31,4 +31,9 @@ struct LinkWrite {
 // for a desired, base or stored library that is not valid. A failure plans nothing.
 std::vector<LinkWrite> planLinkWrites(const StoredRows &current, const Json &base, const Json &desired);
 
+// The same with the library of the stored rows already at hand: `currentLibrary` must be exactly
+// LibraryCodec::fromRows(current), which is then not made again.
+std::vector<LinkWrite> planLinkWrites(const StoredRows &current, const Json &currentLibrary, const Json &base,
+                                      const Json &desired);
+
 } // namespace stagora

@@ -47,6 +47,17 @@ QCoro::Task<LinkProjection> offloadProjection(StoredRows rows)
     });
 }
 
+QCoro::Task<LinkProjection> offloadProjection(StoredRows rows, LinkRowTexts texts)
+{
+    return offloadCall([rows = std::move(rows), texts = std::move(texts)]() mutable {
+        LinkProjection projection;
+        projection.revision = rowsRevision(rows, texts);
+        projection.library = LibraryCodec::fromRows(rows);
+        projection.texts = std::move(texts);
+        return projection;
+    });
+}
+
 QCoro::Task<std::vector<LinkWrite>> offloadPlan(StoredRows rows, Json base, Json desired)
 {
     return offloadCall([rows = std::move(rows), base = std::move(base), desired = std::move(desired)] {
@@ -62,6 +73,19 @@ QCoro::Task<std::vector<LinkWrite>> offloadPlan(std::shared_ptr<const StoredRows
     return offloadCall([rows = std::move(rows), base = std::move(base), desired = std::move(desired)] {
         return planLinkWrites(*rows, *base, *desired);
     });
+}
+
+QCoro::Task<std::vector<LinkWrite>> offloadPlan(std::shared_ptr<const StoredRows> rows,
+                                                std::shared_ptr<const Json> currentLibrary,
+                                                std::shared_ptr<const Json> base, std::shared_ptr<const Json> desired)
+{
+    if (!currentLibrary)
+        return offloadPlan(std::move(rows), std::move(base), std::move(desired));
+    if (!rows || !base || !desired)
+        throw ArgumentError(QStringLiteral("plan"), QStringLiteral("No document"));
+    return offloadCall(
+        [rows = std::move(rows), currentLibrary = std::move(currentLibrary), base = std::move(base),
+         desired = std::move(desired)] { return planLinkWrites(*rows, *currentLibrary, *base, *desired); });
 }
 
 } // namespace stagora

@@ -41,15 +41,24 @@ QCoro::Task<Json> offloadDesiredFromChanges(std::shared_ptr<const Json> library,
 struct LinkProjection {
     QString revision;
     Json library;
+    LinkRowTexts texts{}; // the canonical texts of the rows, parallel to them
 };
 // rowsRevision(rows), then LibraryCodec::fromRows(rows).
 QCoro::Task<LinkProjection> offloadProjection(StoredRows rows);
+// The same reusing the texts already known of the rows (see rowsRevision); the projection gives
+// back all of them for the next call.
+QCoro::Task<LinkProjection> offloadProjection(StoredRows rows, LinkRowTexts texts);
 
 // planLinkWrites(rows, base, desired): the row writes of a merge.
 QCoro::Task<std::vector<LinkWrite>> offloadPlan(StoredRows rows, Json base, Json desired);
 // The same on inputs shared read-only, for a caller that keeps them as immutable values (the SQL
 // row store's base libraries). A null argument is refused at once with ArgumentError.
 QCoro::Task<std::vector<LinkWrite>> offloadPlan(std::shared_ptr<const StoredRows> rows,
+                                                std::shared_ptr<const Json> base, std::shared_ptr<const Json> desired);
+// The same with the library of the rows when it is at hand (exactly LibraryCodec::fromRows(*rows));
+// a null currentLibrary makes it from the rows.
+QCoro::Task<std::vector<LinkWrite>> offloadPlan(std::shared_ptr<const StoredRows> rows,
+                                                std::shared_ptr<const Json> currentLibrary,
                                                 std::shared_ptr<const Json> base, std::shared_ptr<const Json> desired);
 
 } // namespace stagora
