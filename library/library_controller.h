@@ -376,6 +376,10 @@ private:
                       std::optional<QString> media = std::nullopt);
 
     // Editing helpers.
+    // The changes that add a new song, which joins the set of that id when the set exists.
+    Library::Changes changesAddingSong(const Song &song, const std::optional<QString> &setId) const;
+    // The changes that add a new set, which joins the open folder when one is open.
+    Library::Changes changesAddingSet(const Setlist &set) const;
     // Creates the draft when there is none and shows it, without notifying.
     void showDraft();
     void replaceSet(const Setlist &set);

@@ -130,21 +130,7 @@ bool LibraryController::saveSongDraft()
     fields.display = draft.display();
     const Song song(std::move(fields));
 
-    Library::Changes changes;
-    std::vector<Song> songs = library_.songs();
-    songs.push_back(song);
-    changes.songs = std::move(songs);
-    if (draftSetId_ && findSet(*draftSetId_)) {
-        std::vector<Setlist> sets = library_.sets();
-        for (Setlist &set : sets) {
-            if (set.id() == *draftSetId_) {
-                Setlist::Changes joined;
-                joined.songIds = set.songIds() + QStringList{song.id()};
-                set = set.copyWith(joined);
-            }
-        }
-        changes.sets = std::move(sets);
-    }
+    Library::Changes changes = changesAddingSong(song, draftSetId_);
 
     draftSong_.reset();
     draftSetId_.reset();
@@ -197,22 +183,8 @@ QString LibraryController::addSong(const SongTexts &texts)
     fields.display = library_.songDefaults();
     const Song song(std::move(fields));
 
-    Library::Changes changes;
-    std::vector<Song> songs = library_.songs();
-    songs.push_back(song);
-    changes.songs = std::move(songs);
-    if (const Setlist *open = activeSetPtr()) {
-        const QString openId = open->id();
-        std::vector<Setlist> sets = library_.sets();
-        for (Setlist &set : sets) {
-            if (set.id() == openId) {
-                Setlist::Changes joined;
-                joined.songIds = set.songIds() + QStringList{song.id()};
-                set = set.copyWith(joined);
-            }
-        }
-        changes.sets = std::move(sets);
-    }
+    const Setlist *open = activeSetPtr();
+    Library::Changes changes = changesAddingSong(song, open ? std::optional<QString>(open->id()) : std::nullopt);
     selectedSongId_ = song.id();
     selectedEntryId_ = song.id();
     // A song that was never added has no id to hand back.
@@ -345,20 +317,7 @@ QString LibraryController::addSet(const QString &name, const QString &date, cons
     fields.entries = std::vector<SetEntry>{};
     const Setlist set(std::move(fields));
 
-    Library::Changes changes;
-    std::vector<Setlist> sets = library_.sets();
-    sets.push_back(set);
-    changes.sets = std::move(sets);
-    if (const SetGroup *folder = activeGroupPtr()) {
-        const QString folderId = folder->id();
-        std::vector<SetGroup> groups = library_.groups();
-        for (SetGroup &group : groups) {
-            if (group.id() == folderId)
-                group = group.copyWith(group.setIds() + QStringList{set.id()});
-        }
-        changes.groups = std::move(groups);
-    }
-    return commit(library_.copyWith(std::move(changes))) ? set.id() : QString();
+    return commit(library_.copyWith(changesAddingSet(set))) ? set.id() : QString();
 }
 
 void LibraryController::updateSet(const QString &id, const QString &name, const QString &description,
@@ -431,20 +390,7 @@ QString LibraryController::duplicateSet(const QString &id)
     fields.songSettings = source.songSettings();
     const Setlist copy(std::move(fields));
 
-    Library::Changes changes;
-    std::vector<Setlist> sets = library_.sets();
-    sets.push_back(copy);
-    changes.sets = std::move(sets);
-    if (const SetGroup *folder = activeGroupPtr()) {
-        const QString folderId = folder->id();
-        std::vector<SetGroup> groups = library_.groups();
-        for (SetGroup &group : groups) {
-            if (group.id() == folderId)
-                group = group.copyWith(group.setIds() + QStringList{copyId});
-        }
-        changes.groups = std::move(groups);
-    }
-    return commit(library_.copyWith(std::move(changes))) ? copyId : QString();
+    return commit(library_.copyWith(changesAddingSet(copy))) ? copyId : QString();
 }
 
 void LibraryController::addSongsToSet(const QString &setId, const QStringList &songIds)
@@ -640,6 +586,44 @@ void LibraryController::reorderCollections(int from, int to)
     }
     changes.groups = std::move(groups);
     commit(library_.copyWith(std::move(changes)));
+}
+
+Library::Changes LibraryController::changesAddingSong(const Song &song, const std::optional<QString> &setId) const
+{
+    Library::Changes changes;
+    std::vector<Song> songs = library_.songs();
+    songs.push_back(song);
+    changes.songs = std::move(songs);
+    if (setId && findSet(*setId)) {
+        std::vector<Setlist> sets = library_.sets();
+        for (Setlist &set : sets) {
+            if (set.id() == *setId) {
+                Setlist::Changes joined;
+                joined.songIds = set.songIds() + QStringList{song.id()};
+                set = set.copyWith(joined);
+            }
+        }
+        changes.sets = std::move(sets);
+    }
+    return changes;
+}
+
+Library::Changes LibraryController::changesAddingSet(const Setlist &set) const
+{
+    Library::Changes changes;
+    std::vector<Setlist> sets = library_.sets();
+    sets.push_back(set);
+    changes.sets = std::move(sets);
+    if (const SetGroup *folder = activeGroupPtr()) {
+        const QString folderId = folder->id();
+        std::vector<SetGroup> groups = library_.groups();
+        for (SetGroup &group : groups) {
+            if (group.id() == folderId)
+                group = group.copyWith(group.setIds() + QStringList{set.id()});
+        }
+        changes.groups = std::move(groups);
+    }
+    return changes;
 }
 
 } // namespace stagora

@@ -256,19 +256,8 @@ QString LibraryController::importSetPackage(const Json &package)
 
     std::vector<Song> songs = library_.songs();
     songs.insert(songs.end(), newSongs.begin(), newSongs.end());
-    std::vector<Setlist> sets = library_.sets();
-    sets.push_back(set);
-    Library::Changes changes;
+    Library::Changes changes = changesAddingSet(set);
     changes.songs = std::move(songs);
-    changes.sets = std::move(sets);
-    if (const SetGroup *group = activeGroupPtr()) {
-        std::vector<SetGroup> groups = library_.groups();
-        for (SetGroup &folder : groups) {
-            if (folder.id() == group->id())
-                folder = folder.copyWith(folder.setIds() + QStringList{set.id()});
-        }
-        changes.groups = std::move(groups);
-    }
     if (!commit(library_.copyWith(std::move(changes))))
         return QString();
     sendMediaOf(newSongs);
