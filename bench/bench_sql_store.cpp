@@ -5,6 +5,7 @@
 #include "sync/library_codec.h"
 #include "sync/link_sql_store.h"
 #include "sync/merge_planner.h"
+#include "qt_benchmark_main.h"
 #include "synthetic_library.h"
 
 #include <QCoreApplication>
@@ -150,11 +151,5 @@ BENCHMARK(BM_ProjectionOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return stagora::bench::runQtBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "common/json.h"
 #include "library/records.h"
+#include "qt_benchmark_main.h"
 #include "synthetic_library.h"
 #include "sync/library_codec.h"
 #include "sync/link_changes.h"
@@ -199,11 +200,5 @@ BENCHMARK(BM_DesiredFromChanges)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return stagora::bench::runQtBenchmarks(argc, argv);
 }

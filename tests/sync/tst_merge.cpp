@@ -13,29 +13,6 @@ using namespace stagora::testing;
 
 namespace {
 
-// Stored rows at the base: songs A, B, C; set P (A at 0, B at 5), set Q (A, B, C), set L, which
-// holds A twice and so is locked; folder F holding P. Songs inherit an 18 pt default font size.
-const char *const kBase = R"({
- "songs":[
-  {"songs_id":1,"songs_item_id":"A","songs_title":"a","songs_summary_title":"","songs_key":"","songs_song":"","songs_order_index":0,"songs_updated_at":"t0","songs_deleted_at":null,"songs_version":1},
-  {"songs_id":2,"songs_item_id":"B","songs_title":"b","songs_summary_title":"","songs_key":"","songs_song":"","songs_order_index":1,"songs_updated_at":"t0","songs_deleted_at":null,"songs_version":1},
-  {"songs_id":3,"songs_item_id":"C","songs_title":"c","songs_summary_title":"","songs_key":"","songs_song":"","songs_order_index":2,"songs_updated_at":"t0","songs_deleted_at":null,"songs_version":1}],
- "sets":[
-  {"sets_id":1,"sets_item_id":"P","sets_name":"p","sets_description":"","sets_date":"","sets_order_index":0,"sets_deleted_at":null,"sets_version":1},
-  {"sets_id":2,"sets_item_id":"Q","sets_name":"q","sets_description":"","sets_date":"","sets_order_index":1,"sets_deleted_at":null,"sets_version":1},
-  {"sets_id":3,"sets_item_id":"L","sets_name":"l","sets_description":"","sets_date":"","sets_order_index":2,"sets_deleted_at":null,"sets_version":1}],
- "set_songs":[
-  {"set_songs_id":1,"set_songs_item_id":"e1","set_songs_sets_item_id":"P","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":0},
-  {"set_songs_id":2,"set_songs_item_id":"e2","set_songs_sets_item_id":"P","set_songs_songs_item_id":"B","set_songs_type":"song","set_songs_order_index":5},
-  {"set_songs_id":3,"set_songs_item_id":"e3","set_songs_sets_item_id":"Q","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":0},
-  {"set_songs_id":4,"set_songs_item_id":"e4","set_songs_sets_item_id":"Q","set_songs_songs_item_id":"B","set_songs_type":"song","set_songs_order_index":1},
-  {"set_songs_id":5,"set_songs_item_id":"e5","set_songs_sets_item_id":"Q","set_songs_songs_item_id":"C","set_songs_type":"song","set_songs_order_index":2},
-  {"set_songs_id":6,"set_songs_item_id":"e6","set_songs_sets_item_id":"L","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":0},
-  {"set_songs_id":7,"set_songs_item_id":"e7","set_songs_sets_item_id":"L","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":1}],
- "set_groups":[{"set_groups_id":1,"set_groups_item_id":"F","set_groups_name":"f","set_groups_deleted_at":null}],
- "set_group_sets":[{"sgs_id":1,"sgs_item_id":"m1","sgs_group_item_id":"F","sgs_sets_item_id":"P","sgs_deleted_at":null}],
- "display_defaults":[{"songs_font_size":18.0}]})";
-
 // Phone-side changes made to stored rows: {"t", "k", "v"}; values merge into the live row under
 // the key, or make a new row (also when "new" is true); null values mark the row as deleted.
 StoredRows withPhoneChanges(StoredRows rows, const Json &changes)
@@ -315,7 +292,7 @@ private slots:
         const bool roundTrip =
             !QString::fromLatin1(QTest::currentDataTag()).contains(QStringLiteral("written as null"));
 
-        const StoredRows baseRows = storedRowsFrom(parseJson(kBase));
+        const StoredRows baseRows = storedRowsFrom(parseJson(kMergeBaseRows));
         const Json base = LibraryCodec::fromRows(baseRows);
         const StoredRows current = withPhoneChanges(baseRows, json::parse(phone));
         Json desired;
@@ -345,7 +322,7 @@ private slots:
 
     void typedErrors()
     {
-        const StoredRows rows = storedRowsFrom(parseJson(kBase));
+        const StoredRows rows = storedRowsFrom(parseJson(kMergeBaseRows));
         const Json base = LibraryCodec::fromRows(rows);
         const Json conflicting =
             desiredFromLinkChanges(base, parseJson(R"([{"t":"songs","k":"A","v":{"songs_title":"x"}}])"));
@@ -374,13 +351,13 @@ private slots:
 
     void offloadedPlan()
     {
-        const StoredRows rows = storedRowsFrom(parseJson(kBase));
+        const StoredRows rows = storedRowsFrom(parseJson(kMergeBaseRows));
         const Json base = LibraryCodec::fromRows(rows);
         const Json desired =
             desiredFromLinkChanges(base, parseJson(R"([{"t":"songs","k":"B","v":{"songs_title":"x"}}])"));
         const std::vector<LinkWrite> writes = await(offloadPlan(rows, base, desired));
         QCOMPARE(describe(writes), QStringLiteral(R"(songs:2:{"songs_title":"x"})"));
-        QCOMPARE(rows, storedRowsFrom(parseJson(kBase)));
+        QCOMPARE(rows, storedRowsFrom(parseJson(kMergeBaseRows)));
 
         const StoredRows changed =
             withPhoneChanges(rows, parseJson(R"([{"t":"songs","k":"B","v":{"songs_title":"y"}}])"));

@@ -17,24 +17,6 @@ using namespace stagora::testing;
 
 namespace {
 
-// Songs A, B, C; set P (A, B), set L holding A twice (locked); folder F holding P.
-const char *const kRows = R"({
- "songs":[
-  {"songs_id":1,"songs_item_id":"A","songs_title":"a","songs_summary_title":"","songs_key":"","songs_song":"","songs_order_index":0,"songs_updated_at":"t0","songs_deleted_at":null,"songs_version":1},
-  {"songs_id":2,"songs_item_id":"B","songs_title":"b","songs_summary_title":"","songs_key":"","songs_song":"","songs_order_index":1,"songs_updated_at":"t0","songs_deleted_at":null,"songs_version":1},
-  {"songs_id":3,"songs_item_id":"C","songs_title":"c","songs_summary_title":"","songs_key":"","songs_song":"","songs_order_index":2,"songs_updated_at":"t0","songs_deleted_at":null,"songs_version":1}],
- "sets":[
-  {"sets_id":1,"sets_item_id":"P","sets_name":"p","sets_description":"","sets_date":"","sets_order_index":0,"sets_deleted_at":null,"sets_version":1},
-  {"sets_id":2,"sets_item_id":"L","sets_name":"l","sets_description":"","sets_date":"","sets_order_index":1,"sets_deleted_at":null,"sets_version":1}],
- "set_songs":[
-  {"set_songs_id":1,"set_songs_item_id":"e1","set_songs_sets_item_id":"P","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":0},
-  {"set_songs_id":2,"set_songs_item_id":"e2","set_songs_sets_item_id":"P","set_songs_songs_item_id":"B","set_songs_type":"song","set_songs_order_index":1},
-  {"set_songs_id":3,"set_songs_item_id":"e3","set_songs_sets_item_id":"L","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":0},
-  {"set_songs_id":4,"set_songs_item_id":"e4","set_songs_sets_item_id":"L","set_songs_songs_item_id":"A","set_songs_type":"song","set_songs_order_index":1}],
- "set_groups":[{"set_groups_id":1,"set_groups_item_id":"F","set_groups_name":"f","set_groups_deleted_at":null}],
- "set_group_sets":[{"sgs_id":1,"sgs_item_id":"m1","sgs_group_item_id":"F","sgs_sets_item_id":"P","sgs_deleted_at":null}],
- "display_defaults":[{"songs_font_size":18.0}]})";
-
 QString outcome(const std::function<std::vector<LinkWrite>()> &plan)
 {
     std::vector<LinkWrite> writes;
@@ -81,7 +63,7 @@ private slots:
     {
         QFETCH(QString, phone);
         QFETCH(QString, desktop);
-        const StoredRows baseRows = storedRowsFrom(parseJson(kRows));
+        const StoredRows baseRows = storedRowsFrom(parseJson(kMergeBaseRows));
         const Json base = LibraryCodec::fromRows(baseRows);
         const Json desired = desiredFromLinkChanges(base, parseJson(desktop.toUtf8()));
 
@@ -107,7 +89,7 @@ private slots:
 
     void revisionWithKnownTexts()
     {
-        StoredRows rows = storedRowsFrom(parseJson(kRows));
+        StoredRows rows = storedRowsFrom(parseJson(kMergeBaseRows));
         LinkRowTexts texts;
         QCOMPARE(rowsRevision(rows, texts), rowsRevision(rows));
         QRandomGenerator random(20261214);
